@@ -87,8 +87,11 @@ private slots:
         row("asks for a token", HttpAnswer("x", 401).header("WWW-Authenticate", "NTLM"), "Host requires authentication",
             error);
         row("dropped", HttpAnswer("12345").dropAfter(2), "", error);
+        row("redirect with a login", HttpAnswer::redirect("http://me:s3cret@127.0.0.1:1/"), "Connection refused",
+            error);
         row("relative redirect", HttpAnswer::redirect("other"), "Protocol \"\" is unknown", error);
-        row("redirect to a device", HttpAnswer::redirect("file:///dev/ptmx"), "Protocol \"file\" is unknown", error);
+        row("redirect to a device", HttpAnswer::redirect("file://me:s3cret@h/dev/ptmx"), "Protocol \"file\" is unknown",
+            error);
     }
     void outcomes()
     {
@@ -96,9 +99,15 @@ private slots:
         QFETCH(QString, notification);
         QFETCH(QString, lastLine);
         Fixture f(answer);
+        QUrl url = f.server.url("/catalogue");
+        if (answer.status != 401)
+            url.setUserInfo("me:s3cret");
+        f.set("serverURL", url.toString());
         f.openAndCheck();
         QTRY_VERIFY(f.checkNow()->isEnabled());
         const QStringList lines = f.log.take();
+        QVERIFY(lines.contains("SoftwareUpdateClient::performUpdateCheck() -> " + url.toString().remove(":s3cret")));
+        QVERIFY(!lines.join("").contains("s3cret") && !f.notification().contains("s3cret"));
         if (lastLine.endsWith(": ")) {
             lastLine += f.notification();
             // Deliberate in the client: an error is logged in the words of the timeout.
