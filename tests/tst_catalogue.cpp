@@ -210,13 +210,15 @@ private slots:
         const QString cases =
             "http://h/setup.exe exe,pkg.tar.gz tar.gz,pkg.tar..bz2 tar.bz2,Tool.mpkg.zip mpkg,a.zip zip,"
             "Tool.mpkg.ZIP ZIP,file.gz gz suspicious,archive.jpeg2000 jpeg2000 suspicious,"
-            "http://h.example/file example/file suspicious,  suspicious";
+            "http://h.example/file example/file suspicious,  suspicious,"
+            "http://me:s3cret@h.example/file example/file suspicious";
         const QString warning("DownloadManager::parsePackageType() -> parsed suspicious package suffix '%1' in %2");
         for (const QString &one : cases.split(',')) {
             LogCapture log;
             const QString url = one.section(' ', 0, 0), suffix = one.section(' ', 1, 1);
             QCOMPARE(DownloadManager::parsePackageSuffix(url), suffix);
-            QCOMPARE(log.take().join('|'), one.endsWith("suspicious") ? warning.arg(suffix, url) : QString());
+            QCOMPARE(log.take().join('|'),
+                     one.endsWith("suspicious") ? warning.arg(suffix, QString(url).remove(":s3cret")) : QString());
         }
     }
 
