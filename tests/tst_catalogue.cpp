@@ -1,6 +1,7 @@
 // Catalogues as servers write them: which package gets which value, and what becomes of bad ones.
 #include "DownloadManager.h"
 #include "LogCapture.h"
+#include "Memory.h"
 #include "Row.h"
 #include "XmlUtils.h"
 
@@ -44,12 +45,10 @@ QString described(const PackageInfo &p)
 /// The most memory that the process has had, from now on when it is to @p begin.
 qint64 peakKiB(bool begin)
 {
-    QFile reset("/proc/self/clear_refs"), file("/proc/self/status");
-    if ((begin && (!reset.open(QIODevice::WriteOnly) || reset.write("5") < 0 || !reset.flush()))
-        || !file.open(QIODevice::ReadOnly))
+    QFile reset("/proc/self/clear_refs");
+    if (begin && (!reset.open(QIODevice::WriteOnly) || reset.write("5") < 0 || !reset.flush()))
         qFatal("no /proc");
-    const QByteArray status = file.readAll();
-    return status.mid(status.indexOf("VmHWM:") + 6).split('k').first().trimmed().toLongLong();
+    return memoryKiB("VmHWM:");
 }
 
 /// A random piece of catalogue. Small alphabets, so that everything meets everything.
@@ -211,13 +210,15 @@ private slots:
         const QString cases =
             "http://h/setup.exe exe,pkg.tar.gz tar.gz,pkg.tar..bz2 tar.bz2,Tool.mpkg.zip mpkg,a.zip zip,"
             "Tool.mpkg.ZIP ZIP,file.gz gz suspicious,archive.jpeg2000 jpeg2000 suspicious,"
-            "http://h.example/file example/file suspicious,  suspicious";
+            "http://h.example/file example/file suspicious,  suspicious,"
+            "http://me:s3cret@h.example/file example/file suspicious";
         const QString warning("DownloadManager::parsePackageType() -> parsed suspicious package suffix '%1' in %2");
         for (const QString &one : cases.split(',')) {
             LogCapture log;
             const QString url = one.section(' ', 0, 0), suffix = one.section(' ', 1, 1);
             QCOMPARE(DownloadManager::parsePackageSuffix(url), suffix);
-            QCOMPARE(log.take().join('|'), one.endsWith("suspicious") ? warning.arg(suffix, url) : QString());
+            QCOMPARE(log.take().join('|'),
+                     one.endsWith("suspicious") ? warning.arg(suffix, QString(url).remove(":s3cret")) : QString());
         }
     }
 

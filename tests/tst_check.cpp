@@ -1,5 +1,6 @@
 // Checks against a real server: what is sent and when, and how each answer ends.
 #include "HttpServer.h"
+#include "HttpThreads.h"
 #include "LogCapture.h"
 #include "Row.h"
 #include "TestHost.h"
@@ -84,9 +85,14 @@ private slots:
         row("302 without target", HttpAnswer(catalogue(""), 302), nothing, nothingLine);
         row("308 is no redirect here", HttpAnswer::redirect("/catalogue", 308), nothing, nothingLine);
         row("not found", HttpAnswer("x", 404), "", error);
+        row("asks for a token", HttpAnswer("x", 401).header("WWW-Authenticate", "NTLM"), "Host requires authentication",
+            error);
         row("dropped", HttpAnswer("12345").dropAfter(2), "", error);
+        row("redirect with a login", HttpAnswer::redirect("http://me:s3cret@127.0.0.1:1/"), "Connection refused",
+            error);
         row("relative redirect", HttpAnswer::redirect("other"), "Protocol \"\" is unknown", error);
-        row("redirect to a device", HttpAnswer::redirect("file:///dev/ptmx"), "Protocol \"file\" is unknown", error);
+        row("redirect to a device", HttpAnswer::redirect("file://me:s3cret@h/dev/ptmx"), "Protocol \"file\" is unknown",
+            error);
     }
     void outcomes()
     {
@@ -94,9 +100,15 @@ private slots:
         QFETCH(QString, notification);
         QFETCH(QString, lastLine);
         Fixture f(answer);
+        QUrl url = f.server.url("/catalogue");
+        if (answer.status != 401)
+            url.setUserInfo("me:s3cret");
+        f.set("serverURL", url.toString());
         f.openAndCheck();
         QTRY_VERIFY(f.checkNow()->isEnabled());
         const QStringList lines = f.log.take();
+        QVERIFY(lines.contains("SoftwareUpdateClient::performUpdateCheck() -> " + url.toString().remove(":s3cret")));
+        QVERIFY(!lines.join("").contains("s3cret") && !f.notification().contains("s3cret"));
         if (lastLine.endsWith(": ")) {
             lastLine += f.notification();
             // Deliberate in the client: an error is logged in the words of the timeout.
@@ -109,6 +121,7 @@ private slots:
         QCOMPARE(f.server.requests.first().headers.value("content-type"), QByteArray("text/xml"));
         QCOMPARE(f.server.requests.first().headers.value("accept-encoding"), QByteArray("identity"));
         QCOMPARE(f.server.requests.first().method, QByteArray("GET"));
+        QVERIFY(!f.server.requests.last().headers.contains("authorization"));
     }
 
     void packagesBehindRedirects()
@@ -232,6 +245,40 @@ private slots:
         QTRY_VERIFY(f.availableDialog());
         QCOMPARE(f.server.requests.size(), 2);
         QCOMPARE(f.log.take().filter("update available").size(), 1);
+    }
+
+    // Qt reads them on, whatever one does: no second thread joins the first, and checks fail at once until its end.
+    void endlessHeads()
+    {
+        Fixture f(HttpAnswer::raw("HTTP/1.1 200 OK\r\nX: ").generate(HttpAnswer::Endless));
+        HttpServer good;
+        good.route("/catalogue", update);
+        const auto threads = [] { return QDir("/proc/self/task").count(); };
+        const auto checkInVain = [&f] {
+            f.openAndCheck();
+            if (!HttpThreads::instance().areStuck()) {
+                QTRY_VERIFY(!f.server.requests.isEmpty());
+                f.client.findChildren<QTimer *>().last()->start(0);
+            }
+            QTRY_VERIFY(f.checkNow()->isEnabled());
+            QCOMPARE(f.notification(), QStringLiteral("Timeout error! Update server unreachable!"));
+            f.release();
+        };
+        do // until the thread reads
+            checkInVain();
+        while (QTest::qWaitFor([] { return HttpThreads::instance().areFree(); }, 500));
+        QTRY_VERIFY(HttpThreads::instance().areStuck());
+        const auto asked = f.server.requests.size();
+        const auto few = threads();
+        for (int i = 0; i < 3; ++i)
+            checkInVain();
+        QVERIFY(threads() <= few);
+        QCOMPARE(f.server.requests.size(), asked);
+        f.server.stop();
+        QTRY_VERIFY(HttpThreads::instance().areFree());
+        f.settingsDialog()->findChild<QLineEdit *>("updateServerLineEdit")->setText(good.url("/catalogue").toString());
+        f.checkNow()->click();
+        QTRY_VERIFY(f.availableDialog());
     }
 
     void secondCheckWhileOneRuns()
